@@ -48,7 +48,8 @@ TEST(SftpLocation, TildeAsFirstComponentStandsForTheHomeFolder)
 
 TEST(SftpLocation, WritesOneCanonicalTextThatReadsBackTheSame)
 {
-    for (const std::string text : {"sftp://ann@host:2222/srv/", "sftp://host/~/a/", "sftp://[fe80::1]:99/x/"}) {
+    for (const std::string text :
+         {"sftp://ann@host:2222/srv/", "sftp://host/~/a/", "sftp://[fe80::1]:99/x/"}) {
         EXPECT_EQ(Parsed(text).ToText(), text);
         EXPECT_EQ(Parsed(Parsed(text).ToText()), Parsed(text));
     }
@@ -67,7 +68,8 @@ TEST(SftpLocation, OnlyTheSchemeMakesAServerLocation)
 
 TEST(SftpLocation, RefusesMalformedLocationsWithTheirReason)
 {
-    EXPECT_EQ(Problem("sftp://host"), "a folder path must follow the server's name, such as sftp://host/~/backup/");
+    EXPECT_EQ(Problem("sftp://host"),
+              "a folder path must follow the server's name, such as sftp://host/~/backup/");
     EXPECT_EQ(Problem("sftp:///srv/"), "the server's name is missing");
     EXPECT_EQ(Problem("sftp://ann:secret@host/srv/"),
               "a server location holds no password: the key files or the SSH agent sign in");
@@ -75,13 +77,16 @@ TEST(SftpLocation, RefusesMalformedLocationsWithTheirReason)
     EXPECT_EQ(Problem("sftp://a@b@host/"), "the user name before \"@\" is empty or holds another \"@\"");
     EXPECT_EQ(Problem("sftp://ho st/"), "the server's name holds characters no host name has");
     for (const std::string port : {"0", "65536", "", "22x", "-1"})
-        EXPECT_EQ(Problem("sftp://host:" + port + "/"), "the port after \":\" must be a number from 1 to 65535");
+        EXPECT_EQ(Problem("sftp://host:" + port + "/"),
+                  "the port after \":\" must be a number from 1 to 65535");
     EXPECT_EQ(Problem("sftp://[::1/"), "an address in brackets must be an IPv6 address, such as [::1]");
     EXPECT_EQ(Problem("sftp://[host]/"), "an address in brackets must be an IPv6 address, such as [::1]");
     EXPECT_EQ(Problem("sftp://[::1]x/"), "only a port may follow the server's name, after \":\"");
     EXPECT_EQ(Problem("sftp://host/srv//data/"), "the folder path holds an empty name (\"//\")");
-    EXPECT_EQ(Problem("sftp://host/srv/../etc/"), "the folder path holds \".\" or \"..\": write the folder's own path");
-    EXPECT_EQ(Problem("sftp://host/./"), "the folder path holds \".\" or \"..\": write the folder's own path");
+    EXPECT_EQ(Problem("sftp://host/srv/../etc/"),
+              "the folder path holds \".\" or \"..\": write the folder's own path");
+    EXPECT_EQ(Problem("sftp://host/./"),
+              "the folder path holds \".\" or \"..\": write the folder's own path");
     EXPECT_EQ(Problem(std::string("sftp://host/a\nb/")), "the location holds a control character");
 }
 
